@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/URL.h"
+
+using platform::URL;
+
+TEST(UrlTest, SplitsHierarchicalAndOpaqueUrls) {
+  auto web = URL::parse("HTTP://User:Secret@Ads.Example.COM:8080/a/b%20c?x=1&y=2#top");
+  ASSERT_TRUE(web);
+  EXPECT_EQ(web->scheme(), "http");
+  EXPECT_EQ(web->user(), "User");
+  EXPECT_EQ(web->password(), "Secret");
+  EXPECT_EQ(web->host(), "ads.example.com");
+  EXPECT_EQ(web->port(), 8080);
+  EXPECT_EQ(web->path(), "/a/b%20c");
+  EXPECT_EQ(web->query(), "x=1&y=2");
+  EXPECT_EQ(web->fragment(), "top");
+  EXPECT_EQ(web->absoluteString(), "http://User:Secret@ads.example.com:8080/a/b%20c?x=1&y=2#top");
+
+  auto plain = URL::parse("https://example.com");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->port(), -1);
+  EXPECT_EQ(plain->path(), "");
+  EXPECT_FALSE(plain->hasQuery());
+  EXPECT_FALSE(plain->hasFragment());
+  auto emptyQuery = URL::parse("https://example.com/?");
+  ASSERT_TRUE(emptyQuery);
+  EXPECT_TRUE(emptyQuery->hasQuery());
+  EXPECT_EQ(emptyQuery->query(), "");
+
+  auto mail = URL::parse("mailto:someone@example.com?subject=Hi%20there#x");
+  ASSERT_TRUE(mail);
+  EXPECT_EQ(mail->scheme(), "mailto");
+  EXPECT_EQ(mail->host(), "");
+  EXPECT_EQ(mail->path(), "someone@example.com");
+  EXPECT_EQ(mail->query(), "subject=Hi%20there");
+  EXPECT_EQ(mail->resourceSpecifier(), "someone@example.com?subject=Hi%20there#x");
+
+  auto message = URL::parse("gmsg://mobileads.example.com/click?u=http%3A%2F%2Fx");
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->host(), "mobileads.example.com");
+  EXPECT_EQ(message->path(), "/click");
+  EXPECT_EQ(message->query(), "u=http%3A%2F%2Fx");
+  auto launch = URL::parse("vodov://launch?url=x");
+  ASSERT_TRUE(launch);
+  EXPECT_EQ(launch->host(), "launch");
+  EXPECT_EQ(launch->path(), "");
+
+  auto blank = URL::parse("about:blank");
+  ASSERT_TRUE(blank);
+  EXPECT_EQ(blank->resourceSpecifier(), "blank");
+  auto app = URL::parse("application://main/index");
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->host(), "main");
+  auto custom = URL::parse("X-My.App+1:open/this");
+  ASSERT_TRUE(custom);
+  EXPECT_EQ(custom->scheme(), "x-my.app+1");
+  auto ipv6 = URL::parse("http://[::1]:9/");
+  ASSERT_TRUE(ipv6);
+  EXPECT_EQ(ipv6->host(), "[::1]");
+  EXPECT_EQ(ipv6->port(), 9);
+
+  // Text beyond ASCII is escaped; a parsed URL's own text parses to itself.
+  auto accented = URL::parse("http://example.com/caf\xC3\xA9");
+  ASSERT_TRUE(accented);
+  EXPECT_EQ(accented->path(), "/caf%C3%A9");
+  EXPECT_EQ(URL::parse(web->absoluteString()), web);
+}
+
+TEST(UrlTest, RefusesTextThatIsNoAbsoluteUrl) {
+  for (const char* text : {"",
+                           "example.com/path",
+                           "/only/a/path",
+                           "?q",
+                           "1http://a.com",
+                           "://a.com",
+                           "ht tp://a.com",
+                           "http://exa mple.com/",
+                           "http://a.com/x y",
+                           "http://a.com/\n",
+                           "http://a.com/\x7F",
+                           "http://a.com:99999/",
+                           "http://a.com:8x/",
+                           "http://a.com:-1/",
+                           "http:///path",
+                           "http:path",
+                           "https://",
+                           "https://user@:80/",
+                           "http://a<b.com/",
+                           "http://[::1/"}) {
+    EXPECT_FALSE(URL::parse(text)) << text;
+  }
+  EXPECT_TRUE(URL::parse("file:///tmp/x"));
+  EXPECT_TRUE(URL::parse("http://a.com:/"));
+}
+
+TEST(UrlTest, ResolvesReferencesAgainstABase) {
+  auto base = URL::parse("http://a/b/c/d;p?q");
+  ASSERT_TRUE(base);
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"g:h", "g:h"},
+      {"g", "http://a/b/c/g"},
+      {"./g", "http://a/b/c/g"},
+      {"g/", "http://a/b/c/g/"},
+      {"/g", "http://a/g"},
+      {"//g", "http://g"},
+      {"?y", "http://a/b/c/d;p?y"},
+      {"g?y", "http://a/b/c/g?y"},
+      {"#s", "http://a/b/c/d;p?q#s"},
+      {"g?y#s", "http://a/b/c/g?y#s"},
+      {";x", "http://a/b/c/;x"},
+      {"", "http://a/b/c/d;p?q"},
+      {".", "http://a/b/c/"},
+      {"..", "http://a/b/"},
+      {"../g", "http://a/b/g"},
+      {"../..", "http://a/"},
+      {"../../g", "http://a/g"},
+      {"../../../g", "http://a/g"},
+      {"/./g", "http://a/g"},
+      {"/../g", "http://a/g"},
+      {"g.", "http://a/b/c/g."},
+      {"..g", "http://a/b/c/..g"},
+      {"./../g", "http://a/b/g"},
+      {"g/./h", "http://a/b/c/g/h"},
+      {"g/../h", "http://a/b/c/h"},
+      {"//Other.COM:81/x/../y", "http://other.com:81/y"},
+  };
+  for (const auto& [reference, expected] : cases) {
+    auto resolved = URL::parse(reference, *base);
+    ASSERT_TRUE(resolved) << reference;
+    EXPECT_EQ(resolved->absoluteString(), expected) << reference;
+  }
+  auto bare = URL::parse("https://example.com");
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(URL::parse("page.html", *bare)->absoluteString(), "https://example.com/page.html");
+  EXPECT_FALSE(URL::parse("//", *bare));
+  EXPECT_FALSE(URL::parse("a b", *base));
+
+  // An opaque base takes a new fragment and nothing else.
+  auto mail = URL::parse("mailto:x@example.com#old");
+  ASSERT_TRUE(mail);
+  EXPECT_EQ(URL::parse("#new", *mail)->absoluteString(), "mailto:x@example.com#new");
+  EXPECT_FALSE(URL::parse("other", *mail));
+  EXPECT_FALSE(URL::parse("?q", *mail));
+}
+
+TEST(UrlTest, FileUrlsAndPercentCoding) {
+  auto file = URL::fileURLWithPath("/tmp/a b/caf\xC3\xA9?#%.m4a");
+  EXPECT_TRUE(file.isFileURL());
+  EXPECT_EQ(file.absoluteString(), "file:///tmp/a%20b/caf%C3%A9%3F%23%25.m4a");
+  EXPECT_EQ(file.filePath(), "/tmp/a b/caf\xC3\xA9?#%.m4a");
+  EXPECT_EQ(URL::parse(file.absoluteString())->filePath(), file.filePath());
+
+  char cwd[4096];
+  ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+  EXPECT_EQ(URL::fileURLWithPath("clip.m4a").filePath(), std::string(cwd) + "/clip.m4a");
+
+  EXPECT_EQ(platform::percentEncode("a/b?c=d"), "a%2Fb%3Fc%3Dd");
+  EXPECT_EQ(platform::percentEncode("caf\xC3\xA9 100%-._~"), "caf%C3%A9%20100%25-._~");
+  EXPECT_EQ(platform::percentDecode("a%2fb+c%2"), "a/b+c%2");
+  EXPECT_EQ(platform::percentDecode("%zz%4"), "%zz%4");
+  std::string everyByte;
+  for (int byte = 0; byte < 256; ++byte) everyByte += static_cast<char>(byte);
+  EXPECT_EQ(platform::percentDecode(platform::percentEncode(everyByte)), everyByte);
+}
