@@ -22,48 +22,32 @@ TEST(UrlTest, SplitsHierarchicalAndOpaqueUrls) {
   EXPECT_EQ(web->fragment(), "top");
   EXPECT_EQ(web->absoluteString(), "http://User:Secret@ads.example.com:8080/a/b%20c?x=1&y=2#top");
 
-  auto plain = URL::parse("https://example.com");
-  ASSERT_TRUE(plain);
-  EXPECT_EQ(plain->port(), -1);
-  EXPECT_EQ(plain->path(), "");
-  EXPECT_FALSE(plain->hasQuery());
-  EXPECT_FALSE(plain->hasFragment());
-  auto emptyQuery = URL::parse("https://example.com/?");
-  ASSERT_TRUE(emptyQuery);
-  EXPECT_TRUE(emptyQuery->hasQuery());
-  EXPECT_EQ(emptyQuery->query(), "");
-
-  auto mail = URL::parse("mailto:someone@example.com?subject=Hi%20there#x");
-  ASSERT_TRUE(mail);
-  EXPECT_EQ(mail->scheme(), "mailto");
-  EXPECT_EQ(mail->host(), "");
-  EXPECT_EQ(mail->path(), "someone@example.com");
-  EXPECT_EQ(mail->query(), "subject=Hi%20there");
-  EXPECT_EQ(mail->resourceSpecifier(), "someone@example.com?subject=Hi%20there#x");
-
-  auto message = URL::parse("gmsg://mobileads.example.com/click?u=http%3A%2F%2Fx");
-  ASSERT_TRUE(message);
-  EXPECT_EQ(message->host(), "mobileads.example.com");
-  EXPECT_EQ(message->path(), "/click");
-  EXPECT_EQ(message->query(), "u=http%3A%2F%2Fx");
-  auto launch = URL::parse("vodov://launch?url=x");
-  ASSERT_TRUE(launch);
-  EXPECT_EQ(launch->host(), "launch");
-  EXPECT_EQ(launch->path(), "");
-
-  auto blank = URL::parse("about:blank");
-  ASSERT_TRUE(blank);
-  EXPECT_EQ(blank->resourceSpecifier(), "blank");
-  auto app = URL::parse("application://main/index");
-  ASSERT_TRUE(app);
-  EXPECT_EQ(app->host(), "main");
-  auto custom = URL::parse("X-My.App+1:open/this");
-  ASSERT_TRUE(custom);
-  EXPECT_EQ(custom->scheme(), "x-my.app+1");
-  auto ipv6 = URL::parse("http://[::1]:9/");
-  ASSERT_TRUE(ipv6);
-  EXPECT_EQ(ipv6->host(), "[::1]");
-  EXPECT_EQ(ipv6->port(), 9);
+  // scheme | host | path | query (or "-" for none) of each.
+  const std::pair<const char*, const char*> parts[] = {
+      {"https://example.com", "https|example.com||-"},
+      {"https://example.com/?", "https|example.com|/|"},
+      {"mailto:someone@example.com?subject=Hi%20there#x",
+       "mailto||someone@example.com|subject=Hi%20there"},
+      {"gmsg://mobileads.example.com/click?u=http%3A%2F%2Fx",
+       "gmsg|mobileads.example.com|/click|u=http%3A%2F%2Fx"},
+      {"vodov://launch?url=x", "vodov|launch||url=x"},
+      {"application://main/index", "application|main|/index|-"},
+      {"X-My.App+1:open/this", "x-my.app+1||open/this|-"},
+      {"http://[::1]:9/", "http|[::1]|/|-"},
+  };
+  for (const auto& [text, expected] : parts) {
+    auto url = URL::parse(text);
+    ASSERT_TRUE(url) << text;
+    EXPECT_EQ(url->scheme() + "|" + url->host() + "|" + url->path() + "|" +
+                  (url->hasQuery() ? url->query() : "-"),
+              expected);
+  }
+  EXPECT_EQ(URL::parse("https://example.com")->port(), -1);
+  EXPECT_FALSE(URL::parse("https://example.com")->hasFragment());
+  EXPECT_EQ(URL::parse("http://[::1]:9/")->port(), 9);
+  EXPECT_EQ(URL::parse("mailto:someone@example.com?subject=Hi%20there#x")->resourceSpecifier(),
+            "someone@example.com?subject=Hi%20there#x");
+  EXPECT_EQ(URL::parse("about:blank")->resourceSpecifier(), "blank");
 
   // Text beyond ASCII is escaped; a parsed URL's own text parses to itself.
   auto accented = URL::parse("http://example.com/caf\xC3\xA9");
